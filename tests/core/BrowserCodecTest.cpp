@@ -48,7 +48,7 @@ TEST(DdeCodec, ItemsKeepTheCommasOfMissingArguments) {
         {"QCS", {Value{"back\\slash"s}}, "\"back\\slash\""},  // a lone backslash stays as it is
         {"DW,QCS,DW", {}, ",,"},
         {"DW,XX,DW", {Value{1u}, Value{2u}, Value{3u}}, "1,"},  // an unknown code ends the item
-        {"DW", {Value{"text"s}}, ""},                          // the wrong kind counts as missing
+        {"DW", {Value{"text"s}}, ""},                           // the wrong kind counts as missing
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dde::buildItem(c.types, c.args), c.item) << c.types;
@@ -142,7 +142,8 @@ TEST(BrowserChoice, AutomaticAccessKeepsTheCardsSchemeAndHost) {
         {"HTTPS://bank.example:8443?x#y", "a", "b", "HTTPS://a:b@bank.example:8443?x#y"},
         {"telnet://host.example:23", "root", "", "telnet://root:@host.example:23"},
         // Characters that would change the host are percent-encoded; text goes as UTF-8.
-        {"https://bank.example/", "ann@evil.example/", "p:w@x", "https://ann%40evil.example%2F:p%3Aw%40x@bank.example/"},
+        {"https://bank.example/", "ann@evil.example/", "p:w@x",
+         "https://ann%40evil.example%2F:p%3Aw%40x@bank.example/"},
         {"http://bank.example/", "J\xfcrgen", "\x80 1", "http://J%C3%BCrgen:%E2%82%AC%201@bank.example/"},
         // A user part written into the address is replaced by the card's.
         {"http://old:secret@bank.example/", "U", "P", "http://U:P@bank.example/"},
