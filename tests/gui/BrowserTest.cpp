@@ -229,6 +229,31 @@ void BrowserTest::getWebPageMakesACardByCategory() {
         QVERIFY(f.h.doc()->IsModified());
     }
 
+    // A page opened with automatic access: the user part leaves the address; in a category with a
+    // user ID and a password it fills them, elsewhere it is dropped.
+    explorer.pageAddress = QStringLiteral("http://webuser:p%40ss%3Aw0rd@host.example:81/a?b=1#c");
+    explorer.pageTitle = QStringLiteral("Caf\u00E9 \u20AC");
+    for (const char* category : {"WWW Sites", "Software Keys"}) {
+        const bool credentials = QLatin1String(category) == "WWW Sites";
+        f.selectCategory(QString::fromLatin1(category));
+        const int id = CMainFrame::CategoryIdFromName(QString::fromLatin1(category));
+        CardDlgData shown;
+        f.h.prompter.onDialog<CCardDlg>([&](CCardDlg& dlg) {
+            shown = dlg.data();
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(f.h.run(cmd::GetWebPage));
+        QCOMPARE(shown.secondField, QStringLiteral("http://host.example:81/a?b=1#c"));
+        QCOMPARE(shown.thirdField, credentials ? QStringLiteral("webuser") : QString());
+        QCOMPARE(shown.fourthField, credentials ? QStringLiteral("p@ss:w0rd") : QString());
+        const CardList* list = f.h.doc()->GetCategoryList(id);
+        const Card* made = list->GetCardAt(list->GetCardCount() - 1);
+        QCOMPARE(made->firstField, std::string("Caf\xE9 \x80"));
+        QCOMPARE(made->secondField, std::string("http://host.example:81/a?b=1#c"));
+        QCOMPARE(made->fourthField, std::string(credentials ? "p@ss:w0rd" : ""));
+    }
+    f.h.prompter.reset();
+
     // A browser showing no page: no editor.
     explorer.pageAddress.clear();
     explorer.pageTitle.clear();
