@@ -158,6 +158,44 @@ TEST(BrowserChoice, AutomaticAccessKeepsTheCardsSchemeAndHost) {
     }
 }
 
+TEST(BrowserChoice, ReportedAddressLosesItsUserPart) {
+    const struct {
+        const char* reported;
+        const char* address;
+        const char* user;
+        const char* password;
+        bool hadUserPart;
+    } cases[] = {
+        {"http://webuser:p%40ss%3Aw0rd@host/a/b?q=1#top", "http://host/a/b?q=1#top", "webuser", "p@ss:w0rd", true},
+        {"https://ann@bank.example:8443", "https://bank.example:8443", "ann", "", true},
+        {"ftp://:pw@files.example/", "ftp://files.example/", "", "pw", true},
+        {"http://J%C3%BCrgen:%E2%82%AC%201@h/", "http://h/", "J\xfcrgen", "\x80 1", true},
+        // A user part that is no Windows-1252 text still leaves the address, and is dropped.
+        {"http://u:%CE%A9@h/", "http://h/", "", "", true},
+        {"http://u:%E4@h/", "http://h/", "", "", true},
+        // An "@" outside the host part is no user part; addresses without one come back unchanged.
+        {"http://host/path@x?a=b@c#d@e", "http://host/path@x?a=b@c#d@e", "", "", false},
+        {"mailto:ann@example.org", "mailto:ann@example.org", "", "", false},
+        {"http://host.example/", "http://host.example/", "", "", false},
+        {"", "", "", "", false},
+    };
+    for (const auto& c : cases) {
+        const browser::ReportedAddress r = browser::withoutUserPart(c.reported);
+        EXPECT_EQ(r.address, c.address) << c.reported;
+        EXPECT_EQ(r.userId, c.user) << c.reported;
+        EXPECT_EQ(r.password, c.password) << c.reported;
+        EXPECT_EQ(r.hadUserPart, c.hadUserPart) << c.reported;
+    }
+    // What automatic access sends comes back apart as it went in.
+    for (const char* password : {"p@ss:w0rd", "a/b?c#d", "%41 100%", "\x80\xe9"}) {
+        const browser::ReportedAddress r =
+            browser::withoutUserPart(browser::automaticAccessAddress("https://bank.example/x", "ann@home", password));
+        EXPECT_EQ(r.address, "https://bank.example/x");
+        EXPECT_EQ(r.userId, "ann@home");
+        EXPECT_EQ(r.password, password);
+    }
+}
+
 TEST(CommandLine, SplitAsAShellWouldWithoutExpanding) {
     using V = std::vector<std::string>;
     const struct {

@@ -229,6 +229,31 @@ void BrowserTest::getWebPageMakesACardByCategory() {
         QVERIFY(f.h.doc()->IsModified());
     }
 
+    // A page opened with automatic access: the user part leaves the address; in a category with a
+    // user ID and a password it fills them, elsewhere it is dropped.
+    explorer.pageAddress = QStringLiteral("http://webuser:p%40ss%3Aw0rd@host.example:81/a?b=1#c");
+    explorer.pageTitle = QStringLiteral("Caf\u00E9 \u20AC");
+    for (const char* category : {"WWW Sites", "Software Keys"}) {
+        const bool credentials = QLatin1String(category) == "WWW Sites";
+        f.selectCategory(QString::fromLatin1(category));
+        const int id = CMainFrame::CategoryIdFromName(QString::fromLatin1(category));
+        CardDlgData shown;
+        f.h.prompter.onDialog<CCardDlg>([&](CCardDlg& dlg) {
+            shown = dlg.data();
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(f.h.run(cmd::GetWebPage));
+        QCOMPARE(shown.secondField, QStringLiteral("http://host.example:81/a?b=1#c"));
+        QCOMPARE(shown.thirdField, credentials ? QStringLiteral("webuser") : QString());
+        QCOMPARE(shown.fourthField, credentials ? QStringLiteral("p@ss:w0rd") : QString());
+        const CardList* list = f.h.doc()->GetCategoryList(id);
+        const Card* made = list->GetCardAt(list->GetCardCount() - 1);
+        QCOMPARE(made->firstField, std::string("Caf\xE9 \x80"));
+        QCOMPARE(made->secondField, std::string("http://host.example:81/a?b=1#c"));
+        QCOMPARE(made->fourthField, std::string(credentials ? "p@ss:w0rd" : ""));
+    }
+    f.h.prompter.reset();
+
     // A browser showing no page: no editor.
     explorer.pageAddress.clear();
     explorer.pageTitle.clear();
@@ -300,13 +325,27 @@ void BrowserTest::browserNotRunning() {
         QFile args(bin.filePath("fake-browser.args"));
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(args.readAll(), QByteArray("--new-window\ntwo words\n"));
-        // Activate comes first whatever the browser on this path.
+        // After the check that it answers now, Activate comes first whatever the browser on this path.
         QTRY_COMPARE(explorer.trace(),
-                     (QStringList{"Connect WWW_Activate", "Request WWW_Activate", "Disconnect WWW_Activate",
+                     (QStringList{"Connect WWW_OpenURL", "Disconnect WWW_OpenURL", "Connect WWW_Activate", "Request WWW_Activate", "Disconnect WWW_Activate",
                                   "Connect WWW_OpenURL", "Request WWW_OpenURL", "Disconnect WWW_OpenURL"}));
-        // The failed first connection is reported late, once.
-        QCOMPARE(f.h.prompter.messages(), QStringList{"NO_CONV_ESTABLISHED"});
+        // The failed first connection was expected: the retry worked, so there is nothing to report.
+        QCOMPARE(f.h.prompter.messages(), QStringList());
+    }
+
+    // A browser that starts but never answers: one message in words after the waits, no more calls.
+    {
+        Fixture f([](MemorySettings& s) {
+            writeSetting(s, settings::kChooseWebBrowser, 1);
+            writeSetting(s, settings::kExplorerPath, std::string("fake-browser"));
+        });
+        f.select(0, "Bank");
+        QVERIFY(f.h.run(cmd::LoadWebPage));
+        QCOMPARE(f.h.prompter.messages(),
+                 QStringList{"The web browser did not answer, even after it was started (NO_CONV_ESTABLISHED). Check "
+                             "its command line under Preferences, Paths Settings."});
         QCOMPARE(f.h.prompter.captions(), QStringList{"Error"});
+        QVERIFY(f.h.frame()->isEnabled());
     }
 
     // Get Web Page with a browser that cannot be started: its message, the other second message,
@@ -319,9 +358,8 @@ void BrowserTest::browserNotRunning() {
         QCOMPARE(watch.texts,
                  (QStringList{kNotRunning, "Launching browser..., try again after browser has started..."}));
         QCOMPARE(f.h.prompter.messages(),
-                 (QStringList{"Could not start Microsoft Explorer,application not found,please install.",
-                              "NO_CONV_ESTABLISHED"}));
-        QCOMPARE(f.h.prompter.captions(), (QStringList{"Error", "Error"}));
+                 QStringList{"Could not start Microsoft Explorer,application not found,please install."});
+        QCOMPARE(f.h.prompter.captions(), QStringList{"Error"});
         QCOMPARE(f.h.doc()->GetCategoryList(0)->GetCardCount(), 2);
     }
     qputenv("PATH", path);
