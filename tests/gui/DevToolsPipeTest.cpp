@@ -1,5 +1,5 @@
 // quorvane-browser's end of the browser's pipe: messages cut from the bytes however the reads fall,
-// and a browser that writes without end cut off at the limit.
+// a browser that writes without end cut off at the limit, and the trace showing no secret.
 
 #include <QDir>
 #include <QSignalSpy>
@@ -10,6 +10,7 @@
 
 #include "bridge/ChromiumProcess.h"
 #include "bridge/DevToolsFraming.h"
+#include "bridge/TraceRedaction.h"
 
 class DevToolsPipeTest : public QObject {
     Q_OBJECT
@@ -68,6 +69,41 @@ private slots:
         log.seek(0);
         QCOMPARE(log.readAll(), QByteArray("quorvane-browser: the browser sent a message longer than 4096 bytes; "
                                            "the connection to it is closed and the browser stopped.\n"));
+    }
+
+    void traceShowsNoSecret_data() {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QByteArray>("traced");
+        QTest::newRow("address") << QByteArray("{\"id\":3,\"method\":\"Target.createTarget\",\"params\":"
+                                               "{\"url\":\"https://alice:s3cr%40t@bank.example/login?next=/\"}}")
+                                 << QByteArray("{\"id\":3,\"method\":\"Target.createTarget\",\"params\":"
+                                               "{\"url\":\"https://***@bank.example/login?next=/\"}}");
+        QTest::newRow("an @ in the password, in a list")
+            << QByteArray("{\"result\":{\"targetInfos\":[{\"url\":\"ftp://u:p@ss@h/x@y\",\"title\":\"a@b\"}]}}")
+            << QByteArray("{\"result\":{\"targetInfos\":[{\"title\":\"a@b\",\"url\":\"ftp://***@h/x@y\"}]}}");
+        QTest::newRow("typed text") << QByteArray("{\"id\":4,\"method\":\"Input.insertText\",\"params\":"
+                                                  "{\"text\":\"hunter2\"},\"sessionId\":\"S\"}")
+                                    << QByteArray("{\"id\":4,\"method\":\"Input.insertText\",\"params\":"
+                                                  "{\"text\":\"(hidden)\"},\"sessionId\":\"S\"}");
+        QTest::newRow("key event") << QByteArray("{\"method\":\"Input.dispatchKeyEvent\",\"params\":"
+                                                 "{\"type\":\"char\",\"text\":\"h\",\"key\":\"h\"}}")
+                                   << QByteArray("{\"method\":\"Input.dispatchKeyEvent\",\"params\":"
+                                                 "{\"key\":\"(hidden)\",\"text\":\"(hidden)\",\"type\":\"char\"}}");
+        QTest::newRow("a password by name, nested as text")
+            << QByteArray("{\"method\":\"Target.sendMessageToTarget\",\"params\":{\"message\":"
+                          "\"{\\\"params\\\":{\\\"Password\\\":\\\"pw\\\",\\\"url\\\":\\\"http://a:b@c/\\\"}}\"}}")
+            << QByteArray("{\"method\":\"Target.sendMessageToTarget\",\"params\":{\"message\":"
+                          "\"{\\\"params\\\":{\\\"Password\\\":\\\"(hidden)\\\",\\\"url\\\":\\\"http://***@c/\\\"}}\"}}");
+        QTest::newRow("function arguments")
+            << QByteArray("{\"method\":\"Runtime.callFunctionOn\",\"params\":{\"functionDeclaration\":\"f\","
+                          "\"arguments\":[{\"value\":\"pw\"}]}}")
+            << QByteArray("{\"method\":\"Runtime.callFunctionOn\",\"params\":{\"arguments\":\"(hidden)\","
+                          "\"functionDeclaration\":\"f\"}}");
+        QTest::newRow("not JSON") << QByteArray("https://a:b@c/") << QByteArray("(14 bytes, not a JSON object)");
+    }
+    void traceShowsNoSecret() {
+        QFETCH(QByteArray, message);
+        QTEST(redactedForTrace(message), "traced");
     }
 };
 
