@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "bridge/BrowserWindows.h"
+#include "bridge/HttpAuthAnswerer.h"
 
 class BrowserWindowsTest : public QObject {
     Q_OBJECT
@@ -53,6 +54,41 @@ private slots:
 
         windows.openUrl(QStringLiteral("https://b.example/"), BrowserWindows::kLastActive, [](quint32) {});
         QCOMPARE(m_sent.last().value("method").toString(), QStringLiteral("Target.createTarget"));
+    }
+
+    // How an address's user part is taken off: everything else stays as sent, byte for byte.
+    void splitsTheUserPart_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("bare");  // empty: no user part, the address is opened as it is
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("encoded") << QStringLiteral("https://ann%40home:p%3Aw%2F1%20%C3%A9@bank.example/login")
+                                 << QStringLiteral("https://bank.example/login") << QStringLiteral("ann@home")
+                                 << QString::fromUtf8("p:w/1 \xC3\xA9");
+        QTest::newRow("@ and : left raw in the password")
+            << QStringLiteral("http://u:p@ss:w@h:8080/x@y?q=a@b#c@d") << QStringLiteral("http://h:8080/x@y?q=a@b#c@d")
+            << QStringLiteral("u") << QStringLiteral("p@ss:w");
+        QTest::newRow("user ID only, query at once")
+            << QStringLiteral("HTTPS://ann@Bank.example?next=/@me") << QStringLiteral("HTTPS://Bank.example?next=/@me")
+            << QStringLiteral("ann") << QString();
+        QTest::newRow("password only") << QStringLiteral("http://:pw@h/") << QStringLiteral("http://h/") << QString()
+                                       << QStringLiteral("pw");
+        QTest::newRow("a backslash ends the host")
+            << QStringLiteral("http://h\\x@y") << QString() << QString() << QString();
+        QTest::newRow("empty user part") << QStringLiteral("https://@h/") << QString() << QString() << QString();
+        QTest::newRow("empty user ID and password")
+            << QStringLiteral("https://:@h/") << QString() << QString() << QString();
+        QTest::newRow("another scheme") << QStringLiteral("ftp://u:p@h/") << QString() << QString() << QString();
+        QTest::newRow("no authority") << QStringLiteral("mailto:u@h") << QString() << QString() << QString();
+    }
+    void splitsTheUserPart() {
+        QFETCH(QString, address);
+        QFETCH(QString, bare);
+        const HttpAuthAnswerer::Address split = HttpAuthAnswerer::split(address);
+        QCOMPARE(split.hasUserPart, !bare.isEmpty());
+        QCOMPARE(split.bare, bare.isEmpty() ? address : bare);
+        QTEST(split.user, "user");
+        QTEST(split.password, "password");
     }
 
     // An address with a user part: the page is followed before it is navigated, and of the
