@@ -206,4 +206,39 @@ TEST(LoginOrigin, EmptyAndGarbageAreRefusedWithAReason) {
     EXPECT_FALSE(browser::mayFillLogin("https://exa\0mple.org"sv, "https://exa").allowed);
 }
 
+// A login noted on one page is given back only while the window shows a page of the same site.
+TEST(LoginOrigin, SameSiteIsSchemeAndRegistrableDomain) {
+    struct SiteCase {
+        const char* one;
+        const char* other;
+        bool same;
+    };
+    const SiteCase cases[] = {
+        {"https://example.org/login", "https://example.org/account?x=1#top", true},
+        {"https://login.example.org/", "https://www.example.org/", true},
+        {"https://example.co.uk/", "https://id.example.co.uk/", true},
+        {"https://Example.ORG./", "https://example.org/", true},
+        {"https://example.org:8443/", "https://example.org/", true},  // the port is no part of the site
+        {"https://me:secret@example.org/", "https://example.org/", true},
+        {"http://example.org/", "https://example.org/", false},
+        {"https://example.org/", "https://example.com/", false},
+        {"https://example.org/", "https://example.org.evil.test/", false},
+        {"https://a.github.io/", "https://b.github.io/", false},  // a public suffix ends the site
+        {"https://github.io/", "https://github.io/x", true},
+        {"http://127.0.0.1:8000/", "http://127.0.0.1:9000/", true},
+        {"http://127.0.0.1/", "http://localhost/", false},
+        {"http://localhost/", "http://localhost:1/", true},
+        {"http://[::1]/", "http://[::1]:8080/a", true},
+        {"about:blank", "about:blank", false},
+        {"data:text/html,x", "data:text/html,x", false},
+        {"", "", false},
+        {"example.org/login", "https://example.org/", false},  // a page address always has its scheme
+    };
+    for (const SiteCase& c : cases) {
+        SCOPED_TRACE(std::string(c.one) + " | " + c.other);
+        EXPECT_EQ(browser::sameSite(c.one, c.other), c.same);
+        EXPECT_EQ(browser::sameSite(c.other, c.one), c.same);
+    }
+}
+
 }  // namespace
